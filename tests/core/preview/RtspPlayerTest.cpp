@@ -70,7 +70,7 @@ RtspSource Source(const ChildServer& server, const std::string& password, RtspTr
 
 } // namespace
 
-TEST(RtspPlayerTest, AddressCarriesTheLoginPercentEncoded)
+TEST(RtspPlayerTest, AddressCarriesTheLoginPercentEncodedAndTcpIsTheDefaultTransport)
 {
     EXPECT_EQ(RtspAddressWithLogin({"rtsp://10.0.0.5:554/profile_1?x=1", "ad min", "p@ss:w/rd%", {}}),
               "rtsp://ad%20min:p%40ss%3Aw%2Frd%25@10.0.0.5:554/profile_1?x=1");
@@ -80,6 +80,9 @@ TEST(RtspPlayerTest, AddressCarriesTheLoginPercentEncoded)
     EXPECT_EQ(RtspAddressWithLogin({"http://cam/live", "u", "p", {}}), "");
     EXPECT_EQ(RtspAddressWithLogin({"rtsp:///live", "u", "p", {}}), "");
     EXPECT_EQ(RtspAddressWithLogin({"rtsp://cam/live\r\nX: y", "u", "p", {}}), "");
+    EXPECT_EQ(ParseRtspTransport(L"UDP"), RtspTransport::Udp);
+    EXPECT_EQ(ParseRtspTransport(L"tcp"), RtspTransport::Tcp);
+    EXPECT_EQ(ParseRtspTransport(L"anything"), RtspTransport::Tcp);
 }
 
 TEST(RtspPlayerTest, PlaysH264WithDigestOverTcpAndBasicOverUdpAndRefusesAWrongPassword)
