@@ -7,7 +7,8 @@
 # changes the main stream's resolution and rate (the next ffprobe sees them)
 # and is refused a resolution the camera does not offer; a brightness change
 # brightens a stream that is playing, as ffmpeg measures it; the snapshot is
-# a JPEG behind HTTP Digest; a wrong password gets no stream.
+# a JPEG behind HTTP Digest; a wrong password gets no stream; the streams
+# follow a camera through a reboot (by onvif-util) and onto a new address.
 # usage: onvif_media_test.sh CAMLAB VTCAMSIM WORKDIR
 set -euo pipefail
 camlab=${1:?usage: onvif_media_test.sh CAMLAB VTCAMSIM WORKDIR}
@@ -24,7 +25,8 @@ cat >"$site" <<'JSON'
   {"index": 0, "name": "Family one"},
   {"index": 1, "protocol": "onvif", "maker": "Acme Optics", "model": "AX-200", "version": "2.1.0", "name": "Gate"},
   {"index": 2, "protocol": "onvif", "maker": "Borealis", "model": "BV-9", "version": "5.0.1", "name": "Dome",
-   "media2": false, "imagingRange": [-50, 50], "rtspPort": 8554}
+   "media2": false, "imagingRange": [-50, 50], "rtspPort": 8554, "rebootMs": 3000,
+   "acceptReusedNonce": true}
 ]}
 JSON
 onvif_lab_start "$camlab" "$vtcamsim" "$site" 3
@@ -110,4 +112,24 @@ mapfile -t luma < <(sed -n 's/.*YAVG=//p' "$work/yavg.txt")
 (( ${#luma[@]} >= 60 )) || fail "ffmpeg decoded only ${#luma[@]} pictures in 6 seconds"
 awk -v first="${luma[0]}" -v last="${luma[-1]}" 'BEGIN { exit !(last > first + 40) }' ||
     fail "the picture did not brighten while playing: ${luma[0]} -> ${luma[-1]}"
+# The streams go down with a reboot and come back with the camera, and move with its address.
+streams_at() {
+    for _ in $(seq 1 40); do
+        [[ $(probe -rtsp_transport tcp "rtsp://admin:qr7319@$1/profile_2") == h264,640,480,15/1 ]] && return 0
+        sleep 0.25
+    done
+    return 1
+}
+out=$(printf 'reboot\nyes\nquit\n' | ws timeout 30 onvif-util -u admin -p qr7319 192.168.5.102 2>&1) ||
+    fail "onvif-util reboot: $out"
+grep -q "cancelled\|ERROR" <<<"$out" && fail "onvif-util did not reboot: $out"
+sleep 0.5
+out=$(probe -rtsp_transport tcp rtsp://admin:qr7319@192.168.5.102:8554/profile_2) &&
+    fail "a rebooting camera streamed: $out"
+streams_at 192.168.5.102:8554 || fail "no stream after the reboot"
+ws node "$here/onvif-clients/node-onvif-move.js" 192.168.5.101 80 admin qr7319 192.168.5.150 ||
+    fail "npm onvif could not move the camera"
+streams_at 192.168.5.150:554 || fail "no stream on the camera's new address"
+out=$(probe -rtsp_transport tcp rtsp://admin:qr7319@192.168.5.101:554/profile_2) &&
+    fail "the old address still streams: $out"
 echo "onvif media: all checks passed"
