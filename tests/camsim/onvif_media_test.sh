@@ -7,7 +7,8 @@
 # changes the main stream's resolution and rate (the next ffprobe sees them)
 # and is refused a resolution the camera does not offer; a brightness change
 # brightens a stream that is playing, as ffmpeg measures it; the snapshot is
-# a JPEG behind HTTP Digest; a wrong password gets no stream; the streams
+# a JPEG behind HTTP Digest; a wrong password gets no stream; clients over
+# both transports joining at once all play; the streams
 # follow a camera through a reboot (by onvif-util) and onto a new address.
 # usage: onvif_media_test.sh CAMLAB VTCAMSIM WORKDIR
 set -euo pipefail
@@ -58,6 +59,20 @@ out=$(probe -rtsp_transport tcp rtsp://admin:wrong@192.168.5.101:554/profile_1) 
 grep -q "401" <<<"$out" || fail "a wrong password was not refused with 401: $out"
 out=$(probe -rtsp_transport tcp rtsp://admin:qr7319@192.168.5.100:554/profile_1) &&
     fail "a family camera served ONVIF's RTSP: $out"
+
+# Clients over TCP and UDP joining one stream at the same time, again and again: each plays, the simulator lives.
+for round in 1 2 3 4 5 6; do
+    players=()
+    for transport in tcp udp tcp udp tcp udp; do
+        ws timeout 20 ffmpeg -nostdin -v error -rtsp_transport $transport \
+            -i rtsp://admin:qr7319@192.168.5.101:554/profile_2 -t 1 -f null - 2>>"$work/joins.err" &
+        players+=($!)
+    done
+    for player in "${players[@]}"; do
+        wait "$player" || fail "a client joining with others got no stream (round $round): $(cat "$work/joins.err")"
+    done
+    kill -0 "$sim" 2>/dev/null || fail "the simulator died while clients joined (round $round): $(tail -3 "$work/vtcamsim.log")"
+done
 
 # Over Media2: what the package reads, a new main stream, a refused one.
 result=$(media 192.168.5.101 80 admin qr7319 1280 720 20)
